@@ -62,4 +62,34 @@ const char* cp437_utf8(std::uint8_t b) {
   return table[b];
 }
 
+std::uint8_t cp437_for_unicode(char32_t ch) {
+  if (ch < 0x80) return 0;
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (kCp437[b] == ch) return static_cast<std::uint8_t>(b);
+  }
+  return 0;
+}
+
+std::uint16_t key_for_typed(char32_t ch) {
+  switch (ch) {
+    case '\r':
+    case '\n':
+      return kKeyEnter;
+    case 0x08:
+    case 0x7F:
+      return kKeyBackspace;
+    case 0x11:
+      return kKeyF1;
+    case '?':
+      return kKeyF10;
+    case 0x00:
+      return 0x0300;  // Ctrl-@ as the PC gives it; a 0 code would read as no key
+    default:
+      break;
+  }
+  if (ch < 0x80) return key_for_char(static_cast<std::uint8_t>(ch));
+  std::uint8_t glyph = cp437_for_unicode(ch);
+  return glyph != 0 ? key_for_char(glyph) : std::uint16_t{0};
+}
+
 }  // namespace belkarun::pc

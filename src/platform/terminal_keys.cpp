@@ -110,14 +110,6 @@ std::uint16_t pc_key_for_curses(int code) {
   }
 }
 
-std::uint8_t cp437_for_unicode(char32_t ch) {
-  if (ch < 0x80) return 0;
-  for (int b = 0x80; b < 0x100; ++b) {
-    if (pc::kCp437[b] == ch) return static_cast<std::uint8_t>(b);
-  }
-  return 0;
-}
-
 std::uint16_t KeyDecoder::feed(int ch) {
   if (ch >= KEY_MIN) {
     pending_ = 0;
@@ -129,8 +121,8 @@ std::uint16_t KeyDecoder::feed(int ch) {
     if ((byte & 0xC0) == 0x80) {
       partial_ = (partial_ << 6) | (byte & 0x3Fu);
       if (--pending_ > 0) return 0;
-      std::uint8_t glyph = cp437_for_unicode(partial_);
-      return glyph != 0 ? pc::key_for_char(glyph) : std::uint16_t{0};
+      // An overlong form of an ASCII character is no character at all.
+      return partial_ < 0x80 ? std::uint16_t{0} : pc::key_for_typed(partial_);
     }
     pending_ = 0;  // a broken sequence is dropped; this byte starts afresh
   }
@@ -147,22 +139,7 @@ std::uint16_t KeyDecoder::feed(int ch) {
     }
     return 0;  // a lead byte waits; a stray continuation byte is dropped
   }
-  switch (byte) {
-    case '\r':
-    case '\n':
-      return pc::kKeyEnter;
-    case 0x08:
-    case 0x7F:
-      return pc::kKeyBackspace;
-    case 0x11:  // Ctrl-Q: F1 where the terminal keeps F1 for itself
-      return pc::kKeyF1;
-    case '?':  // F10 likewise
-      return pc::kKeyF10;
-    case 0x00:
-      return 0x0300;  // Ctrl-@ as the PC gives it; a 0 code would read as no key
-    default:
-      return pc::key_for_char(byte);
-  }
+  return pc::key_for_typed(byte);
 }
 
 }  // namespace belkarun::terminal

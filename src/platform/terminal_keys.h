@@ -30,10 +30,6 @@ void setup_key_input(WINDOW* window);
 // The PC key code of an ncurses function key; 0 for keys the PC lacks.
 std::uint16_t pc_key_for_curses(int code);
 
-// The code page 437 byte showing a Unicode character, 0 when none does (the
-// control-code glyphs are not taken back: they would read as control keys).
-std::uint8_t cp437_for_unicode(char32_t ch);
-
 // Turns what wgetch returns into PC keys: function keys through
 // pc_key_for_curses, bytes as characters (UTF-8 gathered into one code page
 // 437 character), and the second keys: Ctrl-Q for F1, '?' for F10.

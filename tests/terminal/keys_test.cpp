@@ -160,11 +160,11 @@ TEST(KeyDecoding, EscapeAloneComesOutAfterAShortDelay) {
 
 TEST(KeyDecoding, UnicodeMapsBackToCodePage437) {
   for (int b = 0x80; b < 0x100; ++b) {
-    EXPECT_EQ(cp437_for_unicode(pc::kCp437[b]), b) << "byte " << b;
+    EXPECT_EQ(pc::cp437_for_unicode(pc::kCp437[b]), b) << "byte " << b;
   }
-  EXPECT_EQ(cp437_for_unicode(U'a'), 0);
-  EXPECT_EQ(cp437_for_unicode(0x263A), 0);  // the glyph of 01h
-  EXPECT_EQ(cp437_for_unicode(0x20AC), 0);
+  EXPECT_EQ(pc::cp437_for_unicode(U'a'), 0);
+  EXPECT_EQ(pc::cp437_for_unicode(0x263A), 0);  // the glyph of 01h
+  EXPECT_EQ(pc::cp437_for_unicode(0x20AC), 0);
 }
 
 TEST(KeyDecoding, FunctionKeysAndTheKeypad) {
