@@ -3,7 +3,12 @@ BUILD ?= build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: play test test-sanitize build deps clean
+.PHONY: play test test-sanitize build deps clean web play-web
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
+# Debian's emscripten runs its optimiser under node, which must find
+# Debian's own node modules.
+EMSDK_ENV := NODE_PATH=/usr/share/nodejs
 
 deps:
 	@scripts/setup-deps
@@ -12,6 +17,7 @@ $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DBELKARUN_WEB_TESTS=ON -DBELKARUN_WEB_SITE=$(CURDIR)/$(WEB_BUILD)/site >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Only what the game needs: the program, the banks and the pictures.
@@ -19,17 +25,30 @@ play: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target belkarun content pictures
 	$(BUILD)/belkarun --data $(BUILD)/data
 
-test: build
+# The game in a web page: a static site in $(WEB_BUILD)/site. The font and
+# the content come from the native build.
+web: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target content pictures font
+	$(EMSDK_ENV) emcmake cmake -S . -B $(WEB_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	  -DBELKARUN_HOST_BUILD=$(CURDIR)/$(BUILD) >/dev/null
+	$(EMSDK_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the site on this machine only; open the address it prints.
+play-web: web
+	node web/serve.mjs $(WEB_BUILD)/site --port $(WEB_PORT)
+
+test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	cmake -S . -B $(BUILD)-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DBELKARUN_SANITIZE=ON -DBELKARUN_BENCH=OFF
+	cmake -S . -B $(BUILD)-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DBELKARUN_SANITIZE=ON -DBELKARUN_BENCH=OFF \
+	  -DBELKARUN_WEB_TESTS=OFF
 	cmake --build $(BUILD)-sanitize -j $(JOBS)
 	ctest --test-dir $(BUILD)-sanitize --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-sanitize $(BUILD)-fuzz $(WEB_BUILD)
 
 # The libFuzzer targets, built with clang++ in $(BUILD)-fuzz (the game's code
 # instrumented for coverage and the sanitizers), each run for FUZZ_SECONDS.

@@ -1,0 +1,91 @@
+// The browser backend. Drawing, key events, the printer's pages and the end
+// of the program are the page's (web/belkarun-page.js); here are the hooks it
+// provides and the exports it calls. Every wait is the browser's: a key wait
+// awaits a promise the page resolves on a key, a pause or a frame sleeps on a
+// timer, so the page uses no CPU while the game waits.
+#include "platform/web.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+
+namespace belkarun::web {
+namespace {
+
+namespace pc = belkarun::pc;
+
+constexpr int kFrameMs = 12;  // as the terminal's frame pacing
+
+// clang-format off
+EM_JS(void, js_present, (), { Module.belkarunPresent(); });
+EM_ASYNC_JS(void, js_wait_key, (), { await Module.belkarunWaitKey(); });
+EM_JS(int, js_pause_ms, (), { return Module.belkarunPauseMs() | 0; });
+EM_JS(void, js_printer_byte, (int b), { Module.belkarunPrinterByte(b); });
+EM_JS(void, js_ended, (int code), { Module.belkarunEnded(code); });
+// An ended program stays suspended for good: nothing runs, nothing throws.
+EM_ASYNC_JS(void, js_halt, (), { await new Promise(() => {}); });
+// clang-format on
+
+void web_present() { js_present(); }
+
+void web_frame_pace() { emscripten_sleep(kFrameMs); }
+
+void web_wait_key() {
+  // The page queues keys through belkarun_web_key as they come.
+  while (pc::queued_keys() == 0) js_wait_key();
+}
+
+void web_poll_keys() {}
+
+void web_pause(std::int16_t units) {
+  int unit_ms = js_pause_ms();
+  if (unit_ms < 0) unit_ms = 0;
+  emscripten_sleep(static_cast<unsigned>(units) * static_cast<unsigned>(unit_ms));
+}
+
+void web_shutdown() { js_present(); }
+
+[[noreturn]] void web_end(int code) {
+  js_ended(code);
+  for (;;) js_halt();
+}
+
+void web_printer_put(std::uint8_t ch) { js_printer_byte(ch); }
+
+pc::Backend g_backend{"web", 3, web_present, web_frame_pace, web_wait_key, web_poll_keys,
+                      web_pause, web_shutdown, web_end, web_printer_put};
+
+}  // namespace
+
+const pc::Backend* start(const Options& options) {
+  g_backend.initial_mode = options.mono ? std::int16_t{7} : std::int16_t{3};
+  return &g_backend;
+}
+
+}  // namespace belkarun::web
+
+// What the page reads and calls; all of it is safe while the game waits.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE std::uint8_t* belkarun_web_text_memory() { return belkarun::pc::text_memory; }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* belkarun_web_graphics_memory() { return belkarun::pc::graphics_memory; }
+EMSCRIPTEN_KEEPALIVE int belkarun_web_video_mode() { return belkarun::pc::video_get_mode(); }
+EMSCRIPTEN_KEEPALIVE int belkarun_web_cursor_row() { return belkarun::pc::cursor_row(); }
+EMSCRIPTEN_KEEPALIVE int belkarun_web_cursor_col() { return belkarun::pc::cursor_col(); }
+EMSCRIPTEN_KEEPALIVE int belkarun_web_cursor_start() { return belkarun::pc::cursor_start_line(); }
+EMSCRIPTEN_KEEPALIVE int belkarun_web_cursor_end() { return belkarun::pc::cursor_end_line(); }
+
+EMSCRIPTEN_KEEPALIVE void belkarun_web_key(int code) {
+  belkarun::pc::enqueue_key(static_cast<std::uint16_t>(code & 0xFFFF));
+}
+
+EMSCRIPTEN_KEEPALIVE int belkarun_web_char_key(int codepoint) {
+  if (codepoint < 0 || codepoint > 0x10FFFF) return 0;
+  return belkarun::pc::key_for_typed(static_cast<char32_t>(codepoint));
+}
+
+EMSCRIPTEN_KEEPALIVE int belkarun_web_cp437(int b) {
+  return static_cast<int>(belkarun::pc::kCp437[b & 0xFF]);
+}
+
+}  // extern "C"
