@@ -1,8 +1,9 @@
 // The browser backend. Drawing, key events, the printer's pages and the end
 // of the program are the page's (web/belkarun-page.js); here are the hooks it
 // provides and the exports it calls. Every wait is the browser's: a key wait
-// awaits a promise the page resolves on a key, a pause or a frame sleeps on a
-// timer, so the page uses no CPU while the game waits.
+// awaits a promise the page resolves on a key, a pause sleeps on a timer, an
+// animation frame waits for the display's next frame; so the page uses no
+// CPU while the game waits.
 #include "platform/web.h"
 
 #include <emscripten.h>
@@ -14,12 +15,18 @@ namespace {
 
 namespace pc = belkarun::pc;
 
-constexpr int kFrameMs = 12;  // as the terminal's frame pacing
-
 // clang-format off
 EM_JS(void, js_present, (), { Module.belkarunPresent(); });
 EM_ASYNC_JS(void, js_wait_key, (), { await Module.belkarunWaitKey(); });
 EM_JS(int, js_pause_ms, (), { return Module.belkarunPauseMs() | 0; });
+// The next display frame, so that each frame of an animation is shown once;
+// a hidden page, which gets no frames, goes on after 100 ms.
+EM_ASYNC_JS(void, js_next_frame, (), {
+  await new Promise((resolve) => {
+    const timer = setTimeout(resolve, 100);
+    requestAnimationFrame(() => { clearTimeout(timer); resolve(); });
+  });
+});
 EM_JS(void, js_printer_byte, (int b), { Module.belkarunPrinterByte(b); });
 EM_JS(void, js_ended, (int code), { Module.belkarunEnded(code); });
 // An ended program stays suspended for good: nothing runs, nothing throws.
@@ -28,7 +35,7 @@ EM_ASYNC_JS(void, js_halt, (), { await new Promise(() => {}); });
 
 void web_present() { js_present(); }
 
-void web_frame_pace() { emscripten_sleep(kFrameMs); }
+void web_frame_pace() { js_next_frame(); }
 
 void web_wait_key() {
   // The page queues keys through belkarun_web_key as they come.
