@@ -4,25 +4,18 @@
 // pause, as the reference draws them, in order; a key struck while the
 // board is shown is thrown away, so the new game's first prompt still
 // waits for a key of its own.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Game, browser, checkSetup, cleanup, env, expectSame, expectWait, reference, serve, sha256, typed } from './harness.mjs';
+import { Game, env, expectSame, expectWait, reference, setup, sha256, typed } from './harness.mjs';
 
 const PAUSE_MS = 150;
 const SCREENS = ['the credit picture', 'the design credits', 'editorial board 1', 'editorial board 2',
   'editorial board 3', 'the sponsor picture'];
 const UNITS = 2 + 2 + 3 + 3 + 3 + 2; // the colour display's pauses
 
-let context;
-let base;
-
-before(async () => {
-  checkSetup();
-  base = await serve(env.site);
-  context = await browser();
-});
-after(cleanup);
+let context, base;
+setup({ site: 'real' }, (s) => ({ context, base } = s));
 
 test('title, credits and sponsor as the reference shows them; a key struck meanwhile is drained', async () => {
   const keys = typed('7\rx');

@@ -2,6 +2,7 @@
 // built, or a changed copy), Chromium with a fresh profile, the game driven
 // key wait by key wait through window.belkarun, the canvas read back, and
 // the native reference run on the same keys to compare with.
+import { after, before } from 'node:test';
 import { execFile, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import fs from 'node:fs/promises';
@@ -451,4 +452,18 @@ export function png(rgba, width = W, height = H) {
 // the same wait k (or of another wait, given as refK).
 export async function expectWait(game, ref, k, label, refK = k) {
   await expectSame(await game.pixels(), await ref.wait(refK), `${label}-wait-${k}`);
+}
+
+// The set-up every test file shares: the checks, a server for the real site
+// or for the fixture game's copy of it (or none), and a browser; `take` gets
+// { site, base, context } before the first test.
+export function setup({ site: which = 'real' } = {}, take) {
+  before(async () => {
+    checkSetup();
+    const site = which === 'fixture' ? await fixtureSite() : which === 'real' ? env.site : null;
+    const base = site === null ? null : await serve(site);
+    const context = await browser();
+    take({ site, base, context });
+  });
+  after(cleanup);
 }

@@ -2,23 +2,16 @@
 // seconds at a prompt the renderer's main thread is busy for less than 5%
 // of the time (Chromium's own count, Performance.getMetrics TaskDuration),
 // with the cursor and the prompt's mark blinking all the while.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Game, browser, checkSetup, cleanup, fixtureSite, serve, typed } from './harness.mjs';
+import { Game, setup, typed } from './harness.mjs';
 
 const WINDOW_MS = 3000;
 const MAX_SHARE = 0.05;
 
-let context;
-let base;
-
-before(async () => {
-  checkSetup();
-  base = await serve(await fixtureSite());
-  context = await browser();
-});
-after(cleanup);
+let context, base;
+setup({ site: 'fixture' }, (s) => ({ context, base } = s));
 
 async function taskSeconds(cdp) {
   const { metrics } = await cdp.send('Performance.getMetrics');

@@ -5,10 +5,10 @@
 // canvas equal at every key wait to the reference fed the codes; the page
 // keeps the browser's own meaning from those keys; the page then says the
 // game has ended, and Play again starts a new one, which Ctrl+Q ends.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Game, KEY, browser, checkSetup, cleanup, expectSame, expectWait, fixtureSite, keyFor, reference, serve } from './harness.mjs';
+import { Game, KEY, expectSame, expectWait, keyFor, reference, setup } from './harness.mjs';
 
 // [the key pressed, the code the game must get]
 const ch = (c) => [c === ' ' ? 'Space' : c, keyFor(c)];
@@ -28,17 +28,8 @@ const SCRIPT = [
   ['F1', KEY.F1],                                    // at the solving offer: the end
 ];
 
-let context;
-let site;
-let base;
-
-before(async () => {
-  checkSetup();
-  site = await fixtureSite();
-  base = await serve(site);
-  context = await browser();
-});
-after(cleanup);
+let context, site, base;
+setup({ site: 'fixture' }, (s) => ({ context, site, base } = s));
 
 // Notes, for every keydown, whether the page took it from the browser.
 async function watchDefaults(page) {

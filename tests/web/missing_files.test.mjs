@@ -2,18 +2,13 @@
 // start-up with the game's own console message on the canvas and the
 // page's word that the game has ended; missing pictures give the title as
 // text. The canvas is the reference's run over the same files.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Game, browser, checkSetup, cleanup, expectSame, expectWait, reference, serve, siteCopy, typed } from './harness.mjs';
+import { Game, expectSame, expectWait, reference, serve, setup, siteCopy, typed } from './harness.mjs';
 
 let context;
-
-before(async () => {
-  checkSetup();
-  context = await browser();
-});
-after(cleanup);
+setup({ site: null }, (s) => ({ context } = s));
 
 for (const bank of ['quest.dat', 'case.dat']) {
   test(`without ${bank} the program says "Can't open ${bank}" and ends`, async () => {

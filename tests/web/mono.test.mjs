@@ -3,22 +3,13 @@
 // seed to a question (on the fixture banks), in both blink and cursor
 // phases: the title as text, the reverse board, the blinking prompt marks,
 // the two-part cursor of 14 scan lines.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Game, browser, checkSetup, cleanup, expectSame, expectWait, fixtureSite, reference, serve, typed } from './harness.mjs';
+import { Game, expectSame, expectWait, reference, setup, typed } from './harness.mjs';
 
-let context;
-let site;
-let base;
-
-before(async () => {
-  checkSetup();
-  site = await fixtureSite();
-  base = await serve(site);
-  context = await browser();
-});
-after(cleanup);
+let context, site, base;
+setup({ site: 'fixture' }, (s) => ({ context, site, base } = s));
 
 test('?mono=1 shows the reference with --mono, blink and cursor on and off', async () => {
   // Seed, the title, no instructions, level 1, the case, not yet, level 1:

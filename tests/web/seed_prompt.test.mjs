@@ -2,20 +2,13 @@
 // the prompt, Backspace takes them back (not past the start of the line),
 // Enter on an empty line goes on to the next line, and the number ends the
 // prompt; at every key wait the canvas is the reference's, pixel for pixel.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Game, KEY, browser, checkSetup, cleanup, env, expectWait, reference, serve, typed } from './harness.mjs';
+import { Game, KEY, env, expectWait, reference, setup, typed } from './harness.mjs';
 
-let context;
-let base;
-
-before(async () => {
-  checkSetup();
-  base = await serve(env.site);
-  context = await browser();
-});
-after(cleanup);
+let context, base;
+setup({ site: 'real' }, (s) => ({ context, base } = s));
 
 test('digits echo, Backspace erases, Enter ends the number', async () => {
   const keys = [KEY.ENTER, ...typed('12'), KEY.BACKSPACE, KEY.BACKSPACE, KEY.BACKSPACE, ...typed('34\b5\r')];

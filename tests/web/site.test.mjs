@@ -3,24 +3,17 @@
 // every request stays on the server's origin, nothing is refused by the
 // server's content policy or missing, and the font and the five content
 // files the page fetched are the native build's, byte for byte.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 
-import { Game, browser, checkSetup, cleanup, env, serve, typed } from './harness.mjs';
+import { Game, env, setup, typed } from './harness.mjs';
 
 const CONTENT = ['quest.dat', 'case.dat', 'open1.pic', 'ferwick.pic', 'quenmark.pic'];
 
-let context;
-let base;
-
-before(async () => {
-  checkSetup();
-  base = await serve(env.site);
-  context = await browser();
-});
-after(cleanup);
+let context, base;
+setup({ site: 'real' }, (s) => ({ context, base } = s));
 
 test('every request stays on the page origin and fetches the build\'s own files', async () => {
   const origin = new URL(base).origin;

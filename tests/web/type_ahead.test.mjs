@@ -3,22 +3,13 @@
 // read, in order, by the prompts that follow: no key wait begins for them.
 // (Every pause of the game is followed by a drain of the queue: the attract
 // and whole-game tests show keys struck during pauses thrown away.)
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { Game, KEY, browser, checkSetup, cleanup, expectWait, fixtureSite, keyFor, reference, serve, typed } from './harness.mjs';
+import { Game, KEY, expectWait, keyFor, reference, setup, typed } from './harness.mjs';
 
-let context;
-let site;
-let base;
-
-before(async () => {
-  checkSetup();
-  site = await fixtureSite();
-  base = await serve(site);
-  context = await browser();
-});
-after(cleanup);
+let context, site, base;
+setup({ site: 'fixture' }, (s) => ({ context, site, base } = s));
 
 test('keys struck during a window animation are read by the next prompts', async () => {
   const seed = typed('1987\rx');

@@ -8,11 +8,11 @@
 // byte for byte. The pauses are real, and a key struck during the
 // sponsor's message at the end is drained: the next title waits for a key
 // of its own.
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 
-import { Game, KEY, browser, checkSetup, cleanup, expectWait, fixtureSite, keyFor, reference, serve, typed } from './harness.mjs';
+import { Game, KEY, expectWait, keyFor, reference, setup, typed } from './harness.mjs';
 
 const PAUSE_MS = 150; // the printing notice stands for 2 units, 300 ms
 
@@ -53,17 +53,8 @@ const MOMENTS = {
   [NEXT_TITLE]: 'the next title picture',
 };
 
-let context;
-let site;
-let base;
-
-before(async () => {
-  checkSetup();
-  site = await fixtureSite();
-  base = await serve(site);
-  context = await browser();
-});
-after(cleanup);
+let context, site, base;
+setup({ site: 'fixture' }, (s) => ({ context, site, base } = s));
 
 test('a whole game to the next title, the screens and the printed summary as the reference has them', async () => {
   const at = Object.keys(MOMENTS).map(Number);
