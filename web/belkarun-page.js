@@ -545,6 +545,9 @@
     restart.textContent = 'Play again';
     restart.addEventListener('click', () => location.reload());
     statusLine.append(restart);
+    // Said where it is seen, and Enter or Space starts again.
+    statusLine.classList.add('ended');
+    restart.focus({ preventScroll: true });
   }
 
   // ---- Start-up ---------------------------------------------------------------------
