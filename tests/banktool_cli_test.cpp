@@ -1,33 +1,14 @@
 // The belkarun-bank program itself, run as an author runs it: the exit
 // status and the messages of check, and a build, dump and build again that
 // gives the same bank.
-#include <sys/wait.h>
-
-#include <cstdio>
-
 #include "bank_fixture.h"
+#include "tool_run.h"
 
 using namespace bankfix;
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string output;  // standard output and standard error
-};
-
-ToolRun run_tool(const std::string& args) {
-  const std::string command = std::string("'") + BELKARUN_BANK_TOOL + "' " + args + " 2>&1";
-  ToolRun r{-1, {}};
-  std::FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+ToolRun run_tool(const std::string& args) { return run_program(BELKARUN_BANK_TOOL, args); }
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 

@@ -2,7 +2,6 @@
 // from a .hex file in byte order, 16-pixel glyphs narrowed without losing a
 // stroke, and a file lacking a glyph refused with no font left behind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,27 +11,14 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "tool_run.h"
 
 namespace pc = belkarun::pc;
 
 namespace {
 
-struct ToolRun {
-  int status;
-  std::string output;
-};
-
 ToolRun run_font_tool(const std::string& hex, const std::string& out) {
-  const std::string command = std::string("'") + BELKARUN_FONT_TOOL + "' '" + hex + "' '" + out + "' 2>&1";
-  ToolRun r{-1, {}};
-  std::FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return r;
-  char buf[1024];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return run_program(BELKARUN_FONT_TOOL, "'" + hex + "' '" + out + "'");
 }
 
 std::string hex_bytes(const std::vector<int>& bytes) {
